@@ -61,17 +61,18 @@ void TDbOds::AddRelationPage(int32_t relationId, int32_t page,
   if (!item.pageSet.insert(page).second) return;
   item.RelPages.push_back(page);
 
-  // Only the head is needed for the sequence number; the tests are those of ReadPage.
-  const int32_t ps = PageSize();
-  if (page < 0 || static_cast<int64_t>(page) >= FileSize() / ps) return;
-  if (!IsPageUsed(page)) return;
-  uint8_t head[24];
-  if (fsDB.ReadAt(static_cast<int64_t>(page) * ps, head, sizeof head) != sizeof head) return;
-  if (LoadU16(head + pag::checksum) != kPageChecksum) return;
-  switch (LoadS8(head + pag::type)) {
+  // The tests are those of ReadPage, answered from the heads read in one pass.
+  if (!headsScanned_) {
+    NullProgressSink quiet;
+    ScanHeads(quiet);
+  }
+  if (page < 0 || page >= PageCount() || !IsPageUsed(page)) return;
+  const size_t at = static_cast<size_t>(page);
+  if (headChecksumOk_[at] == 0) return;
+  switch (static_cast<int8_t>(PageNoToType[at])) {
     case pag_pointer:
-    case pag_data: item.SeqToPage[LoadS32(head + 16)] = page; break;
-    case pag_blob: item.SeqToPage[LoadS32(head + blp::sequence)] = page; break;
+    case pag_data:
+    case pag_blob: item.SeqToPage[headSequence_[at]] = page; break;
     default: break;
   }
 }

@@ -61,6 +61,7 @@ void TDbOds::OpeningPhase(const std::string& fileName, ProgressSink& progress) {
 
   PageNoToType.clear();
   PageNoToSec.clear();
+  DropHeads();
   ClearCatalogue();
   fsDB.Close();
   GlobalHdr = HeaderPage{};
@@ -125,7 +126,13 @@ void TDbOds::OpeningPhase(const std::string& fileName, ProgressSink& progress) {
 void TDbOds::LoadDatabase(const std::string& fileName, ProgressSink& progress,
                           RelationListSink& relations) {
   OpeningPhase(fileName, progress);
-  BootstrapCatalogue(progress, relations);
+  try {
+    BootstrapCatalogue(progress, relations);
+  } catch (...) {
+    DropHeads();
+    throw;
+  }
+  DropHeads();
 }
 
 bool TDbOds::IsPageUsed(int32_t n) {
@@ -160,21 +167,21 @@ bool TDbOds::ReadPageHead(int32_t n, ByteBuffer& buffer) {
   return fsDB.ReadAt(static_cast<int64_t>(n) * ps, buffer.data(), kHeadBytes) == kHeadBytes;
 }
 
-void TDbOds::ScanPageTypes(ProgressSink& progress) {
+void TDbOds::ScanHeads(ProgressSink& progress) {
   const int32_t ps = PageSize();
-  if (ps == 0) return;
-  const int64_t whole = fsDB.Size() / ps;
+  const int64_t whole = ps > 0 ? fsDB.Size() / ps : 0;
   const int32_t count = static_cast<int32_t>(std::min<int64_t>(whole, std::numeric_limits<int32_t>::max()));
   progress.SetProgressMax(count - 1);
   progress.SetProgressPosition(0);
   progress.ShowProgress();
   PageNoToType.assign(static_cast<size_t>(count), 0);
   PageNoToSec.assign(static_cast<size_t>(count), 0);
+  headSequence_.assign(static_cast<size_t>(count), 0);
+  headChecksumOk_.assign(static_cast<size_t>(count), 0);
 
-  // One sequential pass in large blocks: the scan needs two bytes of every page, and reading
-  // them page by page would cost a system call per page.
-  const int32_t pagesPerBlock = std::max<int32_t>(1, (1 << 20) / ps);
-  ByteBuffer block(static_cast<size_t>(pagesPerBlock) * ps);
+  // Large sequential blocks: a system call per page would cost more than the whole read.
+  const int32_t pagesPerBlock = std::max<int32_t>(1, (1 << 20) / std::max<int32_t>(ps, 1));
+  ByteBuffer block(static_cast<size_t>(pagesPerBlock) * static_cast<size_t>(std::max<int32_t>(ps, 1)));
   for (int32_t first = 0; first < count; first += pagesPerBlock) {
     const int32_t n = std::min(pagesPerBlock, count - first);
     const int64_t got = fsDB.ReadAt(static_cast<int64_t>(first) * ps, block.data(), static_cast<int64_t>(n) * ps);
@@ -182,13 +189,37 @@ void TDbOds::ScanPageTypes(ProgressSink& progress) {
       const int64_t at = static_cast<int64_t>(j) * ps;
       // A page whose head did not arrive keeps type 0 and sequence 0.
       if (at + kHeadBytes > got) continue;
-      const uint8_t type = block[static_cast<size_t>(at)];
-      PageNoToType[static_cast<size_t>(first + j)] = type;
-      if (type == pag_data) PageNoToSec[static_cast<size_t>(first + j)] = block[static_cast<size_t>(at + 16)];
+      const uint8_t* head = block.data() + at;
+      const size_t page = static_cast<size_t>(first + j);
+      const uint8_t type = head[pag::type];
+      PageNoToType[page] = type;
+      if (type == pag_data) PageNoToSec[page] = head[dpg::sequence];
+      headSequence_[page] = LoadS32(head + (type == pag_blob ? blp::sequence : dpg::sequence));
+      headChecksumOk_[page] = LoadU16(head + pag::checksum) == kPageChecksum ? 1 : 0;
     }
     progress.SetProgressPosition(first + n - 1);
   }
   progress.HideProgress();
+  headsScanned_ = true;
+}
+
+void TDbOds::DropHeads() {
+  headsScanned_ = false;
+  std::vector<int32_t>().swap(headSequence_);
+  std::vector<uint8_t>().swap(headChecksumOk_);
+}
+
+void TDbOds::ScanPageTypes(ProgressSink& progress) {
+  if (PageSize() == 0) return;
+  if (headsScanned_) {
+    // Registration already read every head in one pass; the map is complete.
+    progress.SetProgressMax(PageCount() - 1);
+    progress.SetProgressPosition(PageCount() - 1);
+    progress.ShowProgress();
+    progress.HideProgress();
+    return;
+  }
+  ScanHeads(progress);
 }
 
 bool TDbOds::LookupSequencePage(int32_t relationId, int32_t sequence, int32_t& page) const {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ods/bytes.h"
 #include "ods/dsc.h"
@@ -91,9 +92,16 @@ class TDbOds {
  private:
   void OpeningPhase(const std::string& fileName, ProgressSink& progress);
   void BootstrapCatalogue(ProgressSink& progress, RelationListSink& relations);
+  // One sequential pass over the file that keeps what registration and the type scan need of
+  // every page head, so that neither reads the file page by page.
+  void ScanHeads(ProgressSink& progress);
+  void DropHeads();
 
   DbFile fsDB;
   bool catalogueLoaded_ = false;
+  bool headsScanned_ = false;
+  std::vector<int32_t> headSequence_;   // ppg/dpg_sequence, or blp_sequence of a blob page
+  std::vector<uint8_t> headChecksumOk_;  // pag_checksum is 12345
   std::set<std::pair<int32_t, int32_t>> missingFormatsLogged_;
 };
 

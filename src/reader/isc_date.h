@@ -28,7 +28,10 @@ struct ClockTime {
 };
 ClockTime IscTimeToClock(uint32_t iscTime);
 
-// "m/dd/yyyy", "h:nn:ss", "m/dd/yyyy h:nn:ss" (no fraction), as the views show them.
+// "m/dd/yyyy", "h:nn:ss", "m/dd/yyyy h:nn:ss" (no fraction, seconds truncated), as the views
+// show them. Years outside 0..9999 are written with all their digits and their sign. A lone
+// time of a day or more shows an hour past 23; with a date, whole days move the date on, as
+// in the day-count value.
 std::string FormatIscDate(int32_t iscDate);
 std::string FormatIscTime(uint32_t iscTime);
 std::string FormatIscDateTime(int32_t iscDate, uint32_t iscTime);

@@ -22,6 +22,8 @@ std::u16string CodePageToWide(std::string_view bytes, int32_t codePage);
 
 // Convenience forms over UTF-8, which is what the front ends print.
 std::string CodePageToUtf8(std::string_view bytes, int32_t codePage);
+// Appends to `out` without a temporary; false (nothing appended) for an unusable code page.
+bool AppendCodePageToUtf8(std::string& out, std::string_view bytes, int32_t codePage);
 std::string Utf8ToCodePage(std::string_view utf8, int32_t codePage);
 std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view text);

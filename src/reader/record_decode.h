@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ods/bytes.h"
 #include "ods/jrd_relations.h"
 #include "reader/catalogue_types.h"
 #include "reader/field_value.h"
@@ -14,6 +15,16 @@ namespace lithodex {
 class TDbOds;
 
 bool IsFieldNull(uint32_t index, const std::vector<uint32_t>& nullFlags, int32_t nullWords);
+
+// The field of type `dtype` whose bytes start at `offset` of unpacked record data. length:
+// bytes of a text field, characters of a varying one (its 2-byte count excluded). Null for a
+// type that is not decoded and for a blob that cannot be resolved; a field that reaches past
+// the data is cut (truncated) or Null, never read beyond it.
+FieldValue DecodeField(TDbOds& reader, bool forUserRelation, int16_t subType, int32_t length,
+                       int16_t dtype, Bytes data, int32_t offset);
+
+// The descriptive text of blob sub-types 1 to 10; empty for any other.
+const char* BlobSubTypeName(int32_t subType);
 
 // Built-in definition of a system relation; errors are logged, the values so far returned.
 RecordValues DecodeSystemRecord(TDbOds& reader, const TRelationDefs& relation,

@@ -42,11 +42,17 @@ struct FetchedRecord {
   int32_t pieces = 0;       // pieces followed
   bool damaged = false;     // a chain or run was cut short
   std::string damage;       // what was cut, for a log line
+
+  // Scratch kept between calls so that a walk over many records allocates nothing.
+  ByteBuffer packed;        // the pieces of a fragmented record, joined
+  ByteBuffer pageScratch;   // the page of the next piece
 };
 // Unpacked data of the record at `line`; dataLength 0 when there is none.
 void FetchRecord(TDbOds& reader, Bytes page, int32_t line, uint32_t nullWords, FetchedRecord& out);
 
-// Run-length unpacking; a run that reaches past the input is cut. Returns false when it was.
+// Run-length unpacking; a run that reaches past the input is cut. Returns false when it was,
+// or when the output would pass kMaxUnpackedRecord (no record of a real file comes near it).
+constexpr int32_t kMaxUnpackedRecord = 16 << 20;
 bool UnpackRecordData(Bytes packed, ByteBuffer& out, int32_t& outLength);
 
 }  // namespace lithodex

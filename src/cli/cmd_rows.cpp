@@ -54,7 +54,7 @@ int CmdRows(int argc, char** argv, CliContext& ctx) {
         reader, relation,
         [&](int32_t, int32_t, const FetchedRecord& record) {
           const RecordValues values = DecodeRelationRecord(reader, relation, fields, record);
-          ctx.out << PsvRow(reader, fields, columns, values) << '\n';
+          ctx.out << PsvRow(reader, relation, fields, columns, values, &record) << '\n';
         },
         onError);
     return 0;

@@ -9,6 +9,7 @@
 #include "reader/codepage.h"
 #include "reader/db_ods.h"
 #include "reader/isc_date.h"
+#include "reader/record_decode.h"
 
 namespace lithodex {
 
@@ -184,14 +185,25 @@ std::string PsvValue(const TDbOds& reader, const TTableFieldDef& field, const Fi
   return "<null>";
 }
 
-std::string PsvRow(const TDbOds& reader, const TRelationFieldDefs& fields, const std::vector<int32_t>& columns,
-                   const RecordValues& values) {
+std::string PsvRow(const TDbOds& reader, int32_t relationId, const TRelationFieldDefs& fields, const std::vector<int32_t>& columns,
+                   const RecordValues& values, const FetchedRecord* record) {
   std::string line;
   const FieldValue none;
+  const TRecordFormat* format = record != nullptr ? reader.FindFormat(relationId, record->format) : nullptr;
   for (size_t c = 0; c < columns.size(); ++c) {
     if (c > 0) line += '|';
     const auto id = static_cast<size_t>(columns[c]);
-    line += PsvValue(reader, fields.fields[id], id < values.size() ? values[id] : none);
+    const TTableFieldDef& field = fields.fields[id];
+    const FieldValue& value = id < values.size() ? values[id] : none;
+    // An array's domain carries the element type; the record format says it is an array.
+    const bool isArray = field.dtype == dtype_array || (format != nullptr && id < format->size() &&
+                                                        (*format)[id].dtype == dtype_array);
+    if (isArray && value.kind == ValueKind::Null && record != nullptr &&
+        !IsFieldNull(static_cast<uint32_t>(id), record->nullFlags, static_cast<int32_t>(record->nullWords))) {
+      line += "** array **";
+      continue;
+    }
+    line += PsvValue(reader, field, value);
   }
   return line;
 }

@@ -12,6 +12,7 @@
 
 #include "reader/catalogue_types.h"
 #include "reader/field_value.h"
+#include "reader/record_fetch.h"
 
 namespace lithodex {
 
@@ -34,7 +35,10 @@ std::string ScaledDecimal(int64_t value, int scale);
 int32_t ColumnCodePage(const TDbOds& reader, int32_t charsetId);
 
 std::string PsvValue(const TDbOds& reader, const TTableFieldDef& field, const FieldValue& value);
-std::string PsvRow(const TDbOds& reader, const TRelationFieldDefs& fields,
-                   const std::vector<int32_t>& columns, const RecordValues& values);
+// `record`, when given, tells an array column whose flag says "not null" from a null one: the
+// decoder does not read arrays, the engine's dump shows them as "** array **".
+std::string PsvRow(const TDbOds& reader, int32_t relationId, const TRelationFieldDefs& fields,
+                   const std::vector<int32_t>& columns, const RecordValues& values,
+                   const FetchedRecord* record = nullptr);
 
 }  // namespace lithodex

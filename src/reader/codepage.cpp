@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "reader/unicode_compose.h"
+
 namespace lithodex {
 
 namespace {
@@ -287,8 +289,11 @@ std::string WideToCodePage(std::u16string_view text, int32_t codePage) {
     for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
     return out;
   }
+  // Decomposed letters are composed first, so a code page that holds the composed letter gets it.
+  const std::string in =
+      HasComposingMark(text) ? ToUtf16Bytes(Precompose(text)) : ToUtf16Bytes(text);
   std::string out;
-  if (!Append(codePage, Form::Utf16, Form::CodePage, ToUtf16Bytes(text), out)) return {};
+  if (!Append(codePage, Form::Utf16, Form::CodePage, in, out)) return {};
   return out;
 }
 

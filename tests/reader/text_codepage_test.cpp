@@ -82,6 +82,23 @@ TEST(TextCodePage, CodePageWithoutAsciiKeepsItsOwnTable) {
   EXPECT_EQ(CodePageToWide("5%", 864), u"5\u066A");
 }
 
+TEST(TextCodePage, DecomposedLettersArePrecomposed) {
+  struct Case {
+    int32_t codePage;
+    std::u16string wide;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1252, u"e\u0301t\u00E9", "\xE9t\xE9"},
+      {1250, u"C\u030Cesky", "\xC8" "esky"},
+      {1251, u"\u0418\u0306", "\xC9"},                    // Й
+      {1258, u"e\u0302\u0301", "\xEA\xEC"},              // ế: ê and the code page's own acute
+      {1252, u"q\u0301", "q?"},                           // no composed letter: mark stays, unmapped
+      {65001, u"e\u0301", "\xC3\xA9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WideToCodePage(c.wide, c.codePage), c.bytes) << c.bytes;
+}
+
 TEST(TextCodePage, AnsiCodePage) {
   EXPECT_EQ(AnsiCodePage(), 1252);
   SetAnsiCodePage(1251);

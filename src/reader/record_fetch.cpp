@@ -49,7 +49,8 @@ PieceData RecordPieceData(Bytes piece) {
     return d;
   }
   const uint16_t f = LoadU16(piece.data() + rhd::flags);
-  if ((f & kRefusedPiece) != 0 || (f & rhd_delta) != 0) return d;
+  // rhd_delta says the PRIOR version is stored as differences; this piece is whole.
+  if ((f & kRefusedPiece) != 0) return d;
   if ((f & rhd_incomplete) != 0) {
     if (piece.size() < static_cast<size_t>(rhdf::data)) {
       d.headerFits = false;

@@ -12,8 +12,10 @@ namespace lithodex {
 
 namespace {
 
-// Everything but rhd_incomplete: a line with any of these is not the head of a live record.
-constexpr uint16_t kNotSelected = 0x03F7;
+// A line with any of these is not the head of a live record. rhd_delta (the prior version is
+// stored as differences), rhd_large and rhd_uk_modified all occur on live primary records
+// written by Firebird 2.x and do not exclude them.
+constexpr uint16_t kNotSelected = rhd_deleted | rhd_chain | rhd_fragment | rhd_blob | rhd_damaged | rhd_gc_active;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "ods/header_page.h"
 #include "ods/ods_version.h"
@@ -293,12 +294,16 @@ void DbBuilder::WriteTo(const std::string& path) {
   Finish();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot create " + path);
-  const std::vector<uint8_t> zero(static_cast<size_t>(options_.pageSize), 0);
+  // All-zero pages are skipped over, so a file with a far inventory page stays sparse.
+  const size_t ps = static_cast<size_t>(options_.pageSize);
   bool ok = true;
   for (int32_t n = 0; n < pageCount_ && ok; ++n) {
     const auto& p = pages_[static_cast<size_t>(n)];
-    ok = std::fwrite(p ? p.get() : zero.data(), 1, zero.size(), f) == zero.size();
+    if (p) {
+      ok = ::fseeko(f, static_cast<off_t>(n) * static_cast<off_t>(ps), SEEK_SET) == 0 && std::fwrite(p.get(), 1, ps, f) == ps;
+    }
   }
+  ok = ok && std::fflush(f) == 0 && ::ftruncate(::fileno(f), static_cast<off_t>(pageCount_) * static_cast<off_t>(ps)) == 0;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) throw std::runtime_error("cannot write " + path);
 }

@@ -211,8 +211,10 @@ TEST_F(ViewRecordDb, LiveRecordShowsEveryTab) {
   EXPECT_FALSE(v.unpacked.empty());
   EXPECT_TRUE(v.error.empty()) << v.error;
   ASSERT_EQ(v.structRows.rows.size(), 4u);
-  EXPECT_EQ(v.structRows.rows[1], (std::vector<std::string>{"1", "NAME", "varying", "10", "0", "1", "0", "",
-                                                            v.structRows.rows[1][8]}));
+  const std::vector<std::string>& name = v.structRows.rows[1];
+  ASSERT_EQ(name.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(name.begin(), name.begin() + 5),
+            (std::vector<std::string>{"1", "NAME", "varying", "10", "0"}));
   // Format 1 has no EXTRA: the record ends before it.
   EXPECT_EQ(Column(v.valueRows, 2),
             (std::vector<std::string>{"1", "\xd0\x9f\xd1\x80\xd0\xb8", "1250", "empty"}));

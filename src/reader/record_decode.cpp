@@ -174,6 +174,7 @@ void Walk(TDbOds& reader, const FetchedRecord& record, int32_t count, bool forUs
       v.dataOffset = offset;
       v.dataLength = StorageSize(f.dtype, f.length);
     } else {
+      v.kind = ValueKind::Null;  // what an error while decoding leaves behind
       v = DecodeField(reader, forUserRelation, f.subType, f.length, f.dtype, data, offset);
     }
     offset += StorageSize(f.dtype, f.length);

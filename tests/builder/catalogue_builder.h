@@ -19,26 +19,26 @@ namespace lithodex::testing {
 // One column of a user relation: the RDB$RELATION_FIELDS record and its domain's RDB$FIELDS
 // record. Negative position and field id mean "its index in the list".
 struct UserField {
-  std::string name;
+  std::string name{};
   int16_t dtype = 0;   // storage type; RDB$FIELD_TYPE follows from it
   int16_t length = 0;  // 0: the type's size (text and varying must give theirs)
   int16_t scale = 0;
-  std::optional<int16_t> subType;  // null when absent
-  std::optional<int16_t> charset;  // RDB$CHARACTER_SET_ID; null when absent
-  std::optional<int16_t> charLength;
-  std::optional<int16_t> precision;
-  std::optional<int16_t> segmentLength;
+  std::optional<int16_t> subType{};  // null when absent
+  std::optional<int16_t> charset{};  // RDB$CHARACTER_SET_ID; null when absent
+  std::optional<int16_t> charLength{};
+  std::optional<int16_t> precision{};
+  std::optional<int16_t> segmentLength{};
   int16_t position = -1;
   int16_t fieldId = -1;
   bool notNull = false;           // RDB$RELATION_FIELDS.RDB$NULL_FLAG 1 (null otherwise)
-  std::string domain;             // empty: a generated RDB$n name
-  std::string defaultSource;      // RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE; empty: null
-  std::string domainDefault;      // RDB$FIELDS.RDB$DEFAULT_SOURCE; empty: null
-  std::string computedSource;     // non-empty: a computed column (COMPUTED_BLR and _SOURCE set)
+  std::string domain{};             // empty: a generated RDB$n name
+  std::string defaultSource{};      // RDB$RELATION_FIELDS.RDB$DEFAULT_SOURCE; empty: null
+  std::string domainDefault{};      // RDB$FIELDS.RDB$DEFAULT_SOURCE; empty: null
+  std::string computedSource{};     // non-empty: a computed column (COMPUTED_BLR and _SOURCE set)
   bool storedInFormat = true;     // false: the format gives the field id no bytes
   // Values put over the generated ones, by system column name (RDB$FIELDS, RDB$RELATION_FIELDS).
-  std::map<std::string, Value> domainOverrides;
-  std::map<std::string, Value> relationFieldOverrides;
+  std::map<std::string, Value> domainOverrides{};
+  std::map<std::string, Value> relationFieldOverrides{};
 };
 
 struct RowOptions {

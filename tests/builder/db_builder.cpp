@@ -94,6 +94,14 @@ void DbBuilder::MarkFree(int32_t page, bool isFree) {
   const auto at = std::find(freePages_.begin(), freePages_.end(), page);
   if (isFree && at == freePages_.end()) freePages_.push_back(page);
   if (!isFree && at != freePages_.end()) freePages_.erase(at);
+  // After Finish the inventory pages exist: change the bit in place.
+  if (finished_ && page >= 0) {
+    const PipLocation loc = LocatePip(page, options_.pageSize);
+    if (loc.pipPage < pageCount_) {
+      uint8_t& byte = Materialize(loc.pipPage)[loc.byteOffset];
+      byte = static_cast<uint8_t>(isFree ? byte | (1u << loc.bit) : byte & ~(1u << loc.bit));
+    }
+  }
 }
 
 // ---- pointer pages ---------------------------------------------------------------------------

@@ -67,7 +67,8 @@ class DbBuilder {
   // ---- header page and inventory -----------------------------------------------------------
   void SetHdrPages(int32_t page) { hdrPages_ = page; }
   int32_t HdrPages() const { return hdrPages_; }
-  // A page marked free gets a set bit in its inventory page; ReadPage then refuses it.
+  // A page marked free gets a set bit in its inventory page; ReadPage then refuses it. After
+  // Finish the bit is changed in place.
   void MarkFree(int32_t page, bool isFree = true);
   static bool IsPipPosition(int32_t page, int32_t pageSize);
 

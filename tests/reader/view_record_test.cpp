@@ -33,7 +33,7 @@ std::vector<std::string> HeaderTexts(const ByteBuffer& piece, int32_t& dataStart
 }
 
 ByteBuffer Piece(uint16_t flags, size_t length = 40) {
-  ByteBuffer piece(length, 0);
+  ByteBuffer piece(40, 0);
   piece[0] = 7;     // rhd_transaction 7
   piece[4] = 0xFF;  // rhd_b_page -1
   piece[5] = 0xFF;
@@ -43,6 +43,7 @@ ByteBuffer Piece(uint16_t flags, size_t length = 40) {
   piece[10] = static_cast<uint8_t>(flags);
   piece[11] = static_cast<uint8_t>(flags >> 8);
   piece[12] = 2;  // rhd_format 2
+  piece.resize(length);
   return piece;
 }
 

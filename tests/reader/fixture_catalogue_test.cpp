@@ -55,6 +55,7 @@ struct Twin {
   const char* file;
   const char* expected;
   std::vector<std::string> absent;  // "RELATION" or "RELATION.FIELD" the older twin never had
+  bool dialect1 = false;  // exact numerics of more than 9 digits are stored as doubles
 };
 
 TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
@@ -65,7 +66,8 @@ TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
       // T5, and their T2 ends at C16 (RDB$RELATION_FIELDS holds no C16 of AR nor C17 of T2).
       {"ods11.0_4k_fdbtests_fbtest20.fdb", "ods12.0_8k_fdbtests_fbtest30", {"T5", "AR.C16", "T2.C17"}},
       {"ods11.2_4k_fdbtests_fbtest25.fdb", "ods12.0_8k_fdbtests_fbtest30", {"T5", "AR.C16", "T2.C17"}},
-      {"ods11.1_8k_fmxbook_EMPLOYEE.GDB", "employee-example", {}},
+      // A dialect 1 database (hdr_flags 0): NUMERIC(15,2) columns are DOUBLE PRECISION there.
+      {"ods11.1_8k_fmxbook_EMPLOYEE.GDB", "employee-example", {}, true},
       {"ods11.2_4k_fbtqa_core_6023-ods-11_2.fdb", "employee-example", {}},
   };
   const auto quiet = SetLogCallback([](const std::string&) {});
@@ -103,9 +105,13 @@ TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
         }
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->f_pos, e.position);
-        EXPECT_EQ(found->dtype, BlrTypeToDtype(static_cast<uint16_t>(e.fieldType)));
         EXPECT_EQ(found->length, e.length);
-        EXPECT_EQ(found->scale, e.scale);
+        if (t.dialect1 && e.fieldType == 16) {
+          EXPECT_EQ(found->dtype, dtype_double);
+        } else {
+          EXPECT_EQ(found->dtype, BlrTypeToDtype(static_cast<uint16_t>(e.fieldType)));
+          EXPECT_EQ(found->scale, e.scale);
+        }
         EXPECT_EQ(found->computed, e.computed);
       }
     }

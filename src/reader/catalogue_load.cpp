@@ -197,6 +197,10 @@ void FormatsHandler(const RecordValues& v, TDbOds& r) {
                ": descriptor could not be read");
     return;
   }
+  if (descriptor.truncated) {
+    LogMessage("format " + std::to_string(format) + " of relation " + std::to_string(relationId) +
+               ": descriptor is not a whole number of 12-byte entries");
+  }
   r.RelationFormats[{relationId, format}] = ParseFormatDescriptor(descriptor);
 }
 

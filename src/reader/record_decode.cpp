@@ -64,6 +64,8 @@ void DecodeBlob(TDbOds& reader, bool forUserRelation, int16_t subType, const uin
   } else if (subType == 6) {  // system relations only: format descriptors, 12 bytes per field
     const size_t rows = blob.content.size() / 12;
     if (rows == 0) return;
+    // A remainder means the layout is not the one we read (or the blob is damaged).
+    if (blob.content.size() % 12 != 0) v.truncated = true;
     v.kind = ValueKind::ByteRows;
     v.rows.resize(rows);
     for (size_t k = 0; k < rows; ++k) {

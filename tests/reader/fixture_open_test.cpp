@@ -2,6 +2,7 @@
 // first byte of every page read independently of the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string>
@@ -68,6 +69,36 @@ TEST(FixtureOpen, HeaderLinesAndPageTypesOfEveryRealDatabase) {
     std::array<int64_t, 256> got{};
     for (const uint8_t t : db.PageNoToType) ++got[t];
     EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+}  // namespace lithodex
+
+namespace lithodex {
+namespace {
+
+// Every record format of every real database reads as whole 12-byte entries, and the record
+// format of every user relation's current records is among them.
+TEST(FixtureFormats, EveryFormatDescriptorReadsWhole) {
+  const auto fixtures = testing::Ods10And11Fixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no fixtures folder";
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    LogCapture log;
+    TDbOds db;
+    NullProgressSink progress;
+    NullRelationListSink relations;
+    db.LoadDatabase(f.path, progress, relations);
+    ASSERT_TRUE(db.CatalogueLoaded());
+    EXPECT_FALSE(db.RelationFormats.empty());
+    for (const std::string& line : log.lines) {
+      EXPECT_EQ(line.find("descriptor"), std::string::npos) << line;
+    }
+    const auto at = std::find(log.lines.begin(), log.lines.end(), "Retrieving formats");
+    ASSERT_NE(at, log.lines.end());
+    ASSERT_NE(at + 1, log.lines.end());
+    EXPECT_EQ(*(at + 1), "done");
   }
 }
 

@@ -119,11 +119,10 @@ RowRef CatalogueBuilder::PlaceRecord(int32_t relation, const RecordHeader& heade
     sizes.push_back(perPiece);
   }
   const auto lines = AddFragmentedRecord(db_, pages, header, packed, sizes);
-  const Relation& r = Rel(relation);
   RowRef ref;
   ref.page = pages.front();
   ref.line = lines.front();
-  ref.sequence = static_cast<int32_t>(std::find(r.dataPages.begin(), r.dataPages.end(), ref.page) - r.dataPages.begin());
+  ref.sequence = static_cast<int32_t>(Rel(relation).dataPages.size() - count);
   ref.recordNumber = db_.RecordNumber(ref.sequence, ref.line);
   return ref;
 }

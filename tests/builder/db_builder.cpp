@@ -91,9 +91,11 @@ void DbBuilder::ZeroPage(int32_t n) {
 }
 
 void DbBuilder::MarkFree(int32_t page, bool isFree) {
-  const auto at = std::find(freePages_.begin(), freePages_.end(), page);
-  if (isFree && at == freePages_.end()) freePages_.push_back(page);
-  if (!isFree && at != freePages_.end()) freePages_.erase(at);
+  if (isFree) {
+    freePages_.insert(page);
+  } else {
+    freePages_.erase(page);
+  }
   // After Finish the inventory pages exist: change the bit in place.
   if (finished_ && page >= 0) {
     const PipLocation loc = LocatePip(page, options_.pageSize);

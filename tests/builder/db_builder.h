@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -124,7 +125,7 @@ class DbBuilder {
   int32_t hdrPages_ = 0;
   bool finished_ = false;
   std::vector<std::unique_ptr<uint8_t[]>> pages_;  // null: an all-zero page
-  std::vector<int32_t> freePages_;
+  std::set<int32_t> freePages_;
   std::unordered_map<int32_t, int32_t> dataTop_;  // data page -> lowest piece offset
 };
 

@@ -4,7 +4,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_database.h"
-#include "reader/record_selection.h"
+#include "reader/record_census.h"
 #include "reader/view_page_list.h"
 
 namespace lithodex {
@@ -27,13 +27,7 @@ int64_t RecordsInOtherFormats(TDbOds& reader, int32_t relation) {
     if (key.first == relation && key.second > current) current = key.second;
   }
   if (current < 0) return -1;
-  int64_t count = 0;
-  SelectRelationRecords(
-      reader, relation,
-      [&](int32_t, int32_t, const FetchedRecord& record) {
-        if (record.format != current) ++count;
-      },
-      [](int32_t, int32_t, const std::string&) {});
+  const int64_t count = CountRecordsNotInFormat(reader, relation, current);
   return count;
 }
 

@@ -47,6 +47,12 @@ constexpr uint16_t rhd_damaged = 0x0080;
 constexpr uint16_t rhd_gc_active = 0x0100;
 constexpr uint16_t rhd_uk_modified = 0x0200;
 
+// A first piece with any of these is not the head of a live record. rhd_delta (the prior
+// version is stored as differences), rhd_large and rhd_uk_modified all occur on live primary
+// records written by Firebird 2.x and do not exclude them.
+constexpr uint16_t kNotLiveRecord =
+    rhd_deleted | rhd_chain | rhd_fragment | rhd_blob | rhd_damaged | rhd_gc_active;
+
 // Flag names in increasing bit order, as the record view lists them. Bit 0x0020 has two names.
 struct RecordFlagName {
   uint16_t bit;

@@ -61,6 +61,7 @@ void TDbOds::OpeningPhase(const std::string& fileName, ProgressSink& progress) {
 
   PageNoToType.clear();
   PageNoToSec.clear();
+  pageSummaries_.clear();
   DropHeads();
   ClearCatalogue();
   fsDB.Close();
@@ -178,6 +179,7 @@ void TDbOds::ScanHeads(ProgressSink& progress) {
   PageNoToSec.assign(static_cast<size_t>(count), 0);
   headSequence_.assign(static_cast<size_t>(count), 0);
   headChecksumOk_.assign(static_cast<size_t>(count), 0);
+  pageSummaries_.assign(static_cast<size_t>(count), PageRecordSummary{});
 
   // Large sequential blocks: a system call per page would cost more than the whole read.
   const int32_t pagesPerBlock = std::max<int32_t>(1, (1 << 20) / std::max<int32_t>(ps, 1));
@@ -196,6 +198,10 @@ void TDbOds::ScanHeads(ProgressSink& progress) {
       if (type == pag_data) PageNoToSec[page] = head[dpg::sequence];
       headSequence_[page] = LoadS32(head + (type == pag_blob ? blp::sequence : dpg::sequence));
       headChecksumOk_[page] = LoadU16(head + pag::checksum) == kPageChecksum ? 1 : 0;
+      // The whole page is in memory now: note its live records while we have it.
+      if (type == pag_data && headChecksumOk_[page] != 0 && at + ps <= got) {
+        pageSummaries_[page] = SummarisePageRecords(Bytes(head, static_cast<size_t>(ps)));
+      }
     }
     progress.SetProgressPosition(first + n - 1);
   }

@@ -15,6 +15,7 @@
 #include "ods/jrd_relations.h"
 #include "reader/catalogue_types.h"
 #include "reader/db_file.h"
+#include "reader/record_census.h"
 #include "reader/sinks.h"
 
 namespace lithodex {
@@ -61,6 +62,11 @@ class TDbOds {
   // Logs once per relation and format that its records fall back to the current field list.
   void NoteMissingFormat(int32_t relationId, int32_t format);
 
+  // What the load saw of the live records of a data page; null when it did not summarise it.
+  const PageRecordSummary* PageSummary(int32_t page) const {
+    return page >= 0 && static_cast<size_t>(page) < pageSummaries_.size() ? &pageSummaries_[static_cast<size_t>(page)] : nullptr;
+  }
+
   // Registers one page of a relation in RelationDPList or RelationPPList.
   void AddRelationPage(int32_t relationId, int32_t page, std::map<int32_t, TRelationListItem>& lists);
 
@@ -102,6 +108,7 @@ class TDbOds {
   bool headsScanned_ = false;
   std::vector<int32_t> headSequence_;   // ppg/dpg_sequence, or blp_sequence of a blob page
   std::vector<uint8_t> headChecksumOk_;  // pag_checksum is 12345
+  std::vector<PageRecordSummary> pageSummaries_;
   std::set<std::pair<int32_t, int32_t>> missingFormatsLogged_;
 };
 

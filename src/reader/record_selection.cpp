@@ -10,15 +10,6 @@
 
 namespace lithodex {
 
-namespace {
-
-// A line with any of these is not the head of a live record. rhd_delta (the prior version is
-// stored as differences), rhd_large and rhd_uk_modified all occur on live primary records
-// written by Firebird 2.x and do not exclude them.
-constexpr uint16_t kNotSelected = rhd_deleted | rhd_chain | rhd_fragment | rhd_blob | rhd_damaged | rhd_gc_active;
-
-}  // namespace
-
 void SelectRelationRecords(TDbOds& reader, int32_t relationId, const OnSelectedRecord& onRecord,
                            const OnRecordError& onError) {
   const auto item = reader.RelationDPList.find(relationId);
@@ -44,7 +35,7 @@ void SelectRelationRecords(TDbOds& reader, int32_t relationId, const OnSelectedR
         const LineEntry entry = LineAt(pageBytes.data(), line);
         if (entry.length == 0) continue;
         if (Fits(pageBytes, entry.offset, entry.length) && entry.length > rhd::flags + 1 &&
-            (LoadU16(pageBytes.data() + entry.offset + rhd::flags) & kNotSelected) != 0) {
+            (LoadU16(pageBytes.data() + entry.offset + rhd::flags) & kNotLiveRecord) != 0) {
           continue;
         }
         FetchRecord(reader, pageBytes, line, nullWords, record);

@@ -85,6 +85,17 @@ bool ScanClause(std::string_view text, bool allowTopLevelComma, std::string& cle
       why = "it holds a comment";
       return false;
     }
+    if (c == '|') {
+      // "||" is the only operator with this character; a lone one is older syntax this
+      // engine does not read.
+      if (i + 1 >= text.size() || text[i + 1] != '|') {
+        why = "it holds a lone '|'";
+        return false;
+      }
+      clean += "||";
+      ++i;
+      continue;
+    }
     if (c == '\'' || c == '"') quote = c;
     if (c == '(') ++depth;
     if (c == ')' && --depth < 0) {

@@ -106,9 +106,14 @@ std::string ExtractRelationSql(TDbOds& reader, int32_t relationId, const std::st
 
   std::vector<std::string> columns;
   std::vector<std::string> notes;
+  // Computed columns go after the stored ones: their expressions may name columns that come
+  // later in position order, and the engine resolves names as the definition is read.
+  std::vector<std::string> computed;
   for (const int32_t id : FieldIdsByPosition(BuildColumnMaps(fields))) {
-    columns.push_back(ColumnDefinition(fields.fields[static_cast<size_t>(id)], context, notes));
+    const TTableFieldDef& f = fields.fields[static_cast<size_t>(id)];
+    (f.computed ? computed : columns).push_back(ColumnDefinition(f, context, notes));
   }
+  columns.insert(columns.end(), computed.begin(), computed.end());
   if (columns.empty()) {
     LogMessage("relation " + name + ": no named field; no script written");
     return {};

@@ -67,6 +67,12 @@ bool ScanClause(std::string_view text, bool allowTopLevelComma, std::string& cle
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    // A ';' even inside quotes: a script reader that splits statements naively must not see
+    // the statement end there.
+    if (c == ';') {
+      why = "it holds a ';'";
+      return false;
+    }
     if (quote != 0) {
       if (c == '\r' || c == '\n') {
         why = "a line break inside a quoted text";
@@ -75,10 +81,6 @@ bool ScanClause(std::string_view text, bool allowTopLevelComma, std::string& cle
       clean += c;
       if (c == quote) quote = 0;  // a doubled quote closes and reopens: still balanced
       continue;
-    }
-    if (c == ';') {
-      why = "it holds a ';'";
-      return false;
     }
     if ((c == '-' && i + 1 < text.size() && text[i + 1] == '-') ||
         (c == '/' && i + 1 < text.size() && text[i + 1] == '*')) {

@@ -29,6 +29,6 @@ std::span<const TSysRelationSpec> SystemRelationSpecs();
 
 // The relation's definition as a database of version `ods` stores it: fields newer than `ods`
 // are left out. Throws std::runtime_error "idx %d too large" for a slot index of 256 or more.
-TRelationDefs AssembleRelation(const TSysRelationSpec& spec, uint16_t ods);
+TRelationDefs AssembleRelation(const TSysRelationSpec& entry, uint16_t ods);
 
 }  // namespace lithodex

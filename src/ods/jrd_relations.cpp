@@ -186,13 +186,13 @@ constexpr std::size_t kFieldSlots = std::tuple_size_v<decltype(TRelationDefs::fi
 
 std::span<const TSysRelationSpec> SystemRelationSpecs() { return kSystemRelations; }
 
-TRelationDefs AssembleRelation(const TSysRelationSpec& spec, uint16_t ods) {
+TRelationDefs AssembleRelation(const TSysRelationSpec& entry, uint16_t ods) {
   TRelationDefs def;
-  def.r_page = static_cast<int16_t>(spec.id);
-  def.ods = static_cast<int16_t>(spec.ods);
-  def.r_type = spec.r_type;
+  def.r_page = static_cast<int16_t>(entry.id);
+  def.ods = static_cast<int16_t>(entry.ods);
+  def.r_type = entry.r_type;
   def.fld_count = 0;
-  for (const TSysFieldSpec& f : spec.fields) {
+  for (const TSysFieldSpec& f : entry.fields) {
     if (f.ods > ods) continue;
     if (f.index >= kFieldSlots) {
       throw std::runtime_error("idx " + std::to_string(f.index) + " too large");
@@ -210,9 +210,9 @@ void TSystemCatalogue::BuildSystemRelations(uint16_t ods, uint16_t odsMinorOrigi
   wideVaryings_ = (ods >> 4) == 11 && odsMinorOriginal >= 2;
   SysRelationDefs.clear();
   SysRelationIds.clear();
-  for (const TSysRelationSpec& spec : kSystemRelations) {
-    SysRelationDefs[spec.name] = AssembleRelation(spec, ods);
-    SysRelationIds[static_cast<int32_t>(spec.id)] = spec.name;
+  for (const TSysRelationSpec& entry : kSystemRelations) {
+    SysRelationDefs[entry.name] = AssembleRelation(entry, ods);
+    SysRelationIds[static_cast<int32_t>(entry.id)] = entry.name;
   }
 }
 

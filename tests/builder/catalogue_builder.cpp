@@ -131,8 +131,8 @@ RowRef CatalogueBuilder::AddPiece(int32_t relation, Bytes piece) {
   return Place(relation, ByteBuffer(piece.begin(), piece.end()));
 }
 
-Value CatalogueBuilder::AddBlob(int32_t relation, const BlobSpec& spec, const BlobHeaderFields& fields) {
-  const ByteBuffer piece = WriteBlob(db_, spec, fields);
+Value CatalogueBuilder::AddBlob(int32_t relation, const BlobSpec& blob, const BlobHeaderFields& fields) {
+  const ByteBuffer piece = WriteBlob(db_, blob, fields);
   const RowRef ref = Place(relation, piece);
   return Value::BlobId(relation, ref.recordNumber);
 }
@@ -201,14 +201,14 @@ RowRef CatalogueBuilder::AddSystemRecord(int32_t relation, const std::map<std::s
   const DbOptions& o = db_.Options();
   const std::vector<SysColumn> columns = SystemColumns(relation, o.odsMajor, o.odsMinor, o.odsMinorOriginal);
   if (columns.empty()) throw std::invalid_argument("no layout for system relation " + std::to_string(relation));
-  std::vector<FieldSpec> specs;
+  std::vector<FieldSpec> layouts;
   std::vector<Value> row;
   for (const SysColumn& c : columns) {
-    specs.push_back(c.spec);
+    layouts.push_back(c.layout);
     const auto v = values.find(c.name);
     row.push_back(v == values.end() ? Value::Null() : ResolveBlob(relation, v->second));
   }
-  const ByteBuffer data = EncodeRecordData(specs, row, Ods());
+  const ByteBuffer data = EncodeRecordData(layouts, row, Ods());
   RecordHeader header;
   header.transaction = options.transaction;
   header.flags = options.flags;

@@ -77,7 +77,7 @@ class CatalogueBuilder {
   // on the relation's data pages, and replaced by their blob ids.
   RowRef AddRow(int32_t relation, std::vector<Value> values, const RowOptions& options = {});
   // A blob header record on the relation's data pages; its blob id as a Value.
-  Value AddBlob(int32_t relation, const BlobSpec& spec, const BlobHeaderFields& fields = {});
+  Value AddBlob(int32_t relation, const BlobSpec& blob, const BlobHeaderFields& fields = {});
   // A piece of any content on the relation's data pages (no checks).
   RowRef AddPiece(int32_t relation, Bytes piece);
   // A record of a system relation, values by column name; absent columns are null.

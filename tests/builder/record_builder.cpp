@@ -278,17 +278,17 @@ ByteBuffer BlobHeaderPiece(int level, int16_t subType, uint8_t charset, uint16_t
   return out;
 }
 
-ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& spec, const BlobHeaderFields& given) {
-  const std::string stored = spec.StoredBytes();
+ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& blob, const BlobHeaderFields& given) {
+  const std::string stored = blob.StoredBytes();
   BlobHeaderFields f = given;
-  if (f.count == 0) f.count = spec.isStream ? 0 : static_cast<int32_t>(spec.segments.size());
-  if (f.maxSegment == 0 && !spec.isStream) {
-    for (const auto& s : spec.segments) f.maxSegment = std::max<uint16_t>(f.maxSegment, static_cast<uint16_t>(s.size()));
+  if (f.count == 0) f.count = blob.isStream ? 0 : static_cast<int32_t>(blob.segments.size());
+  if (f.maxSegment == 0 && !blob.isStream) {
+    for (const auto& s : blob.segments) f.maxSegment = std::max<uint16_t>(f.maxSegment, static_cast<uint16_t>(s.size()));
   }
-  const uint16_t flags = spec.isStream ? rhd_stream_blob : 0;
+  const uint16_t flags = blob.isStream ? rhd_stream_blob : 0;
   const Bytes content(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
-  if (spec.level == 0) {
-    return BlobHeaderPiece(0, spec.subType, spec.charset, flags, spec.ContentLength(), f, content);
+  if (blob.level == 0) {
+    return BlobHeaderPiece(0, blob.subType, blob.charset, flags, blob.ContentLength(), f, content);
   }
 
   // Level 1 and 2: the content on blob pages, in order.
@@ -313,7 +313,7 @@ ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& spec, const BlobHeaderFields
   if (f.maxSequence == 0) f.maxSequence = static_cast<int32_t>(dataPages.size()) - 1;
 
   std::vector<int32_t> list = dataPages;
-  if (spec.level >= 2) {
+  if (blob.level >= 2) {
     // Pointer blob pages: each holds as many page numbers as fit.
     const size_t perPage = capacity / 4;
     std::vector<int32_t> pointers;
@@ -327,7 +327,7 @@ ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& spec, const BlobHeaderFields
   }
   ByteBuffer tail(4 * list.size());
   for (size_t k = 0; k < list.size(); ++k) Store32(tail.data() + 4 * k, static_cast<uint32_t>(list[k]));
-  return BlobHeaderPiece(spec.level, spec.subType, spec.charset, flags, spec.ContentLength(), f, tail);
+  return BlobHeaderPiece(blob.level, blob.subType, blob.charset, flags, blob.ContentLength(), f, tail);
 }
 
 }  // namespace lithodex::testing

@@ -58,7 +58,7 @@ struct Value {
   static Value BlobId(int32_t relation, int32_t record) {
     Value x; x.kind = Kind::BlobId; x.blobRelation = relation; x.blobRecord = record; return x;
   }
-  static Value Blob(BlobSpec spec) { Value x; x.kind = Kind::Blob; x.blob = std::move(spec); return x; }
+  static Value Blob(BlobSpec blob) { Value x; x.kind = Kind::Blob; x.blob = std::move(blob); return x; }
   static Value TextBlob(std::string content, int level = 0) {
     return Blob(BlobSpec::Text(std::move(content), 1, level));
   }
@@ -129,7 +129,7 @@ struct BlobHeaderFields {
 ByteBuffer BlobHeaderPiece(int level, int16_t subType, uint8_t charset, uint16_t flags,
                            int32_t length, const BlobHeaderFields& fields, Bytes tail);
 
-// Writes the blob pages a spec needs (levels 1 and 2) and returns its header record piece.
-ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& spec, const BlobHeaderFields& fields = {});
+// Writes the blob pages a blob needs (levels 1 and 2) and returns its header record piece.
+ByteBuffer WriteBlob(DbBuilder& db, const BlobSpec& blob, const BlobHeaderFields& fields = {});
 
 }  // namespace lithodex::testing

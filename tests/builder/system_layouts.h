@@ -12,7 +12,7 @@ namespace lithodex::testing {
 
 struct SysColumn {
   std::string name;
-  FieldSpec spec;
+  FieldSpec layout;
 };
 
 constexpr int32_t kRelPages = 0;

@@ -89,13 +89,13 @@ TEST(SystemRelations, AllFortyTwoRelationsWhateverTheVersion) {
       {"MON$IO_STATS", 177, 1},        {"MON$RECORD_STATS", 177, 1},
       {"MON$CONTEXT_VARIABLES", 178, 1}, {"MON$MEMORY_USAGE", 178, 1},
   };
-  const auto specs = SystemRelationSpecs();
-  ASSERT_EQ(specs.size(), static_cast<size_t>(rel_count_));
+  const auto lists = SystemRelationSpecs();
+  ASSERT_EQ(lists.size(), static_cast<size_t>(rel_count_));
   // An ODS 10 database still gets the newer relations, with no fields.
   const TSystemCatalogue cat = Built(ODS_10_1);
   for (int id = 0; id < rel_count_; ++id) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(std::string_view(SysNameText(specs[id].name)), rels[id].name);
+    EXPECT_EQ(std::string_view(SysNameText(lists[id].name)), rels[id].name);
     TRelationDefs def;
     ASSERT_TRUE(cat.FindSystemRelation(id, def));
     EXPECT_EQ(def.r_page, id);

@@ -37,7 +37,7 @@ struct BlobDb {
   DbBuilder db{SmallPages()};
   int32_t dataPage = db.AddDataPage(kRel, 0);
   int32_t Add(const ByteBuffer& piece) { return db.RecordNumber(0, db.AddLine(dataPage, Bytes(piece.data(), piece.size()))); }
-  int32_t Add(const BlobSpec& spec) { return Add(testing::WriteBlob(db, spec)); }
+  int32_t Add(const BlobSpec& content) { return Add(testing::WriteBlob(db, content)); }
 };
 
 BlobSpec Segmented(std::vector<std::string> segments, int level) {
@@ -58,7 +58,7 @@ BlobSpec Stream(std::string content, int level) {
 TEST(ReadBlob, WholeContentAtEveryLevel) {
   struct Case {
     const char* name;
-    BlobSpec spec;
+    BlobSpec content;
     std::string expected;
   };
   const std::string big = Letters(2500);
@@ -76,13 +76,13 @@ TEST(ReadBlob, WholeContentAtEveryLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BlobDb b;
-    const int32_t number = b.Add(c.spec);
+    const int32_t number = b.Add(c.content);
     OpenedDb o(b.db);
     o.Register(kRel, b.dataPage);
     BlobPlace place;
     BlobContent blob;
     ASSERT_TRUE(ReadBlob(o.reader, BlobId{kRel, number}, place, blob));
-    EXPECT_EQ(blob.level, c.spec.level);
+    EXPECT_EQ(blob.level, c.content.level);
     EXPECT_FALSE(blob.truncated) << blob.damage;
     EXPECT_EQ(blob.content.size(), c.expected.size());
     EXPECT_TRUE(blob.content == c.expected);

@@ -52,6 +52,15 @@ def esc(b):
         return "".join("\\x%02x" % c for c in b)
     return (t.replace("\\", "\\\\").replace("|", "\\|").replace("\n", "\\n")
              .replace("\r", "\\r").replace("\t", "\\t"))
+# The psv writes some doubles in exponent form where the dump writes "%.15g" first (1e+05 and
+# 100000 are one value): such a field is written the dump's way.
+FLOAT_E = re.compile(r"^-?[0-9]+(\.[0-9]+)?e[-+][0-9]+$")
+def shortest(v):
+    for p in (15, 16, 17):
+        t = "%.*g" % (p, v)
+        if float(t) == v:
+            return t
+    return t
 arrays = 0
 out = open(sys.argv[2], "w", encoding="utf-8", errors="surrogateescape")
 for line in open(sys.argv[1], encoding="utf-8", errors="surrogateescape"):
@@ -59,6 +68,8 @@ for line in open(sys.argv[1], encoding="utf-8", errors="surrogateescape"):
     for i, f in enumerate(fields):
         if f == "** array **":
             fields[i] = "<null>"; arrays += 1
+        elif FLOAT_E.match(f):
+            fields[i] = shortest(float(f))
         elif HEX.match(f):
             fields[i] = esc(bytes(int(h, 16) for h in f[2:].split("\\x")))
     out.write("|".join(fields) + "\n")

@@ -54,6 +54,10 @@ def esc(b):
              .replace("\r", "\\r").replace("\t", "\\t"))
 # The psv writes some doubles in exponent form where the dump writes "%.15g" first (1e+05 and
 # 100000 are one value): such a field is written the dump's way.
+# A record of an older format keeps the number of that format (a double where the column is now
+# NUMERIC(10,2)): the psv writes 91 where the dump of the restored column writes 91.00. Decimal
+# numbers are compared by value: trailing zeros of the fraction dropped on both sides.
+DECIMAL = re.compile(r"^-?[0-9]+\.[0-9]+$")
 FLOAT_E = re.compile(r"^-?[0-9]+(\.[0-9]+)?e[-+][0-9]+$")
 def shortest(v):
     for p in (15, 16, 17):
@@ -68,6 +72,8 @@ for line in open(sys.argv[1], encoding="utf-8", errors="surrogateescape"):
     for i, f in enumerate(fields):
         if f == "** array **":
             fields[i] = "<null>"; arrays += 1
+        elif DECIMAL.match(f):
+            fields[i] = f.rstrip("0").rstrip(".")
         elif FLOAT_E.match(f):
             fields[i] = shortest(float(f))
         elif HEX.match(f):

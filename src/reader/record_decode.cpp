@@ -234,7 +234,14 @@ RecordValues DecodeWithFormat(TDbOds& reader, const TRelationFieldDefs& fields,
   RecordValues values(static_cast<size_t>(count));
   const Bytes data(record.data.data(), static_cast<size_t>(std::max(0, record.dataLength)));
   for (int32_t i = 0; i < count; ++i) {
-    if (static_cast<size_t>(i) >= format.size()) break;
+    // A field id that is not a field of the relation today (a dropped column) decodes to
+    // nothing, as the field-list walk has it, whatever an older record still holds there.
+    const TTableFieldDef& current = fields.fields[static_cast<size_t>(i)];
+    if (current.dtype == 0 && current.field_name.empty()) {
+      values[static_cast<size_t>(i)].kind = ValueKind::Null;
+      continue;
+    }
+    if (static_cast<size_t>(i) >= format.size()) continue;
     const TFormatField& f = format[static_cast<size_t>(i)];
     if (f.dtype == 0) continue;
     FieldValue& v = values[static_cast<size_t>(i)];

@@ -308,6 +308,17 @@ void CatalogueBuilder::WriteCatalogue() {
         e[5] = static_cast<char>((subType >> 8) & 0xFF);
         for (int b = 0; b < 4; ++b) e[8 + b] = static_cast<char>((offset >> (8 * b)) & 0xFF);
       }
+      // A computed column is in the format with its type, but has no bytes: offset 0.
+      for (size_t i = 0; i < f.fields.size(); ++i) {
+        const UserField& u = f.fields[i];
+        if (u.storedInFormat) continue;
+        const uint16_t bytes = static_cast<uint16_t>(u.dtype == dtype_varying ? u.length + 2 : std::max<int16_t>(u.length, DefaultLength(u.dtype)));
+        char* e = descriptor.data() + 12 * static_cast<size_t>(f.fieldIdOfIndex[i]);
+        e[0] = static_cast<char>(u.dtype);
+        e[1] = static_cast<char>(u.scale);
+        e[2] = static_cast<char>(bytes & 0xFF);
+        e[3] = static_cast<char>(bytes >> 8);
+      }
       AddSystemRecord(kRelFormats, {
           {"RDB$RELATION_ID", Value::Int(id)},
           {"RDB$FORMAT", Value::Int(static_cast<int64_t>(n + 1))},

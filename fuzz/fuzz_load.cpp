@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullProgressSink progress;
     NullRelationListSink relations;
     db.LoadDatabase(path, progress, relations);
-    for (const auto& [relationId, fields] : db.RelationToFieldDefs) {
+    for (const auto& entry : db.RelationToFieldDefs) {
+      const int32_t relationId = entry.first;
+      const TRelationFieldDefs& fields = entry.second;
       SelectRelationRecords(
           db, relationId,
           [&](int32_t, int32_t, const FetchedRecord& record) {

@@ -15,6 +15,7 @@
 #include "reader/db_ods.h"
 #include "reader/log.h"
 #include "support/fixtures.h"
+#include "support/log_capture.h"
 
 namespace lithodex {
 namespace {
@@ -70,7 +71,7 @@ TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
       {"ods11.1_8k_fmxbook_EMPLOYEE.GDB", "employee-example", {}, true},
       {"ods11.2_4k_fbtqa_core_6023-ods-11_2.fdb", "employee-example", {}},
   };
-  const auto quiet = SetLogCallback([](const std::string&) {});
+  testing::LogCapture quiet;
   for (const Twin& t : twins) {
     SCOPED_TRACE(t.file);
     const auto expected = ReadCatalogue(std::filesystem::path(dir) / "expected" / t.expected / "_catalogue.txt");
@@ -116,7 +117,6 @@ TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
       }
     }
   }
-  SetLogCallback(quiet);
 }
 
 }  // namespace

@@ -10,19 +10,13 @@
 
 #include "reader/db_ods.h"
 #include "reader/log.h"
+#include "support/log_capture.h"
 #include "support/fixtures.h"
 
 namespace lithodex {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCallback previous;
-  LogCapture() {
-    previous = SetLogCallback([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { SetLogCallback(previous); }
-};
+using testing::LogCapture;
 
 // Counts of pages by first byte, read straight from the file.
 std::array<int64_t, 256> CountTypes(const std::string& path, int32_t pageSize, int64_t& pages) {

@@ -11,6 +11,7 @@
 #include "reader/record_census.h"
 #include "reader/record_selection.h"
 #include "support/fixtures.h"
+#include "support/log_capture.h"
 
 namespace lithodex {
 namespace {
@@ -64,7 +65,7 @@ TEST(RecordCensus, CountsLiveRecordsOfOtherFormatsAndSkipsTheRest) {
 TEST(RecordCensus, AgreesWithFetchingOnEveryRealDatabase) {
   const auto fixtures = testing::Ods10And11Fixtures();
   if (fixtures.empty()) GTEST_SKIP() << "no fixtures folder";
-  const auto quiet = SetLogCallback([](const std::string&) {});
+  testing::LogCapture quiet;
   for (const auto& f : fixtures) {
     SCOPED_TRACE(f.name);
     TDbOds db;
@@ -73,7 +74,6 @@ TEST(RecordCensus, AgreesWithFetchingOnEveryRealDatabase) {
     db.LoadDatabase(f.path, progress, relations);
     for (const auto& [relation, defs] : db.RelationToFieldDefs) ExpectCensusAgrees(db, relation);
   }
-  SetLogCallback(quiet);
 }
 
 }  // namespace

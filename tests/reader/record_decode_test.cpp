@@ -10,20 +10,14 @@
 #include "ods/ods_version.h"
 #include "reader/db_ods.h"
 #include "reader/log.h"
+#include "support/log_capture.h"
 #include "reader/record_decode.h"
 #include "record_test_db.h"
 
 namespace lithodex {
 namespace {
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCallback previous;
-  LogCapture() {
-    previous = SetLogCallback([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { SetLogCallback(previous); }
-};
+using testing::LogCapture;
 
 void Put16(ByteBuffer& b, size_t at, uint16_t v) {
   if (b.size() < at + 2) b.resize(at + 2, 0);

@@ -12,6 +12,7 @@
 #include "reader/log.h"
 #include "reader/record_decode.h"
 #include "reader/record_selection.h"
+#include "support/log_capture.h"
 
 namespace lithodex {
 namespace {
@@ -22,17 +23,14 @@ using testing::Value;
 
 struct Loaded {
   testing::TempDir dir;
+  testing::LogCapture log;
   TDbOds db;
-  std::vector<std::string> log;
-  LogCallback previous;
   explicit Loaded(CatalogueBuilder& b) {
-    previous = SetLogCallback([this](const std::string& l) { log.push_back(l); });
     b.WriteTo(dir.File("f.fdb"));
     NullProgressSink progress;
     NullRelationListSink relations;
     db.LoadDatabase(dir.File("f.fdb"), progress, relations);
   }
-  ~Loaded() { SetLogCallback(previous); }
 
   // Every record of the relation, decoded, as texts by field id ("U" unassigned, "N" null).
   std::vector<std::vector<std::string>> Rows(int32_t relation) {
@@ -103,7 +101,7 @@ TEST(RecordFormats, EachRecordDecodesWithTheFormatItWasWrittenIn) {
     Rows got = loaded.Rows(rel);
     // A dropped field id has no slot filled by the catalogue: it decodes as nothing (Null).
     EXPECT_EQ(got, c.expected);
-    for (const std::string& line : loaded.log) EXPECT_EQ(line.find("not found in RDB$FORMATS"), std::string::npos) << line;
+    for (const std::string& line : loaded.log.lines) EXPECT_EQ(line.find("not found in RDB$FORMATS"), std::string::npos) << line;
   }
 }
 
@@ -121,7 +119,7 @@ TEST(RecordFormats, AnUnknownFormatFallsBackToTheFieldListAndSaysSoOnce) {
   Loaded loaded(b);
   EXPECT_EQ(loaded.Rows(rel), (Rows{{"i10", "s3"}, {"i11", "s3"}}));
   int mentions = 0;
-  for (const std::string& line : loaded.log) mentions += line.find("format 9 not found") != std::string::npos;
+  for (const std::string& line : loaded.log.lines) mentions += line.find("format 9 not found") != std::string::npos;
   EXPECT_EQ(mentions, 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "builder/catalogue_builder.h"
 #include "builder/temp_dir.h"
+#include "support/fixtures.h"
 #include "export/pump_script.h"
 #include "export/sql_extract.h"
 #include "ods/dsc.h"
@@ -116,6 +117,32 @@ TEST_F(ScriptFiles, PumpWritesMappedColumnsInTheDestinationsCodePage) {
   EXPECT_NE(std::find(log_.begin(), log_.end(), ErrorLine()), log_.end());
   EXPECT_FALSE(WritePumpScript(db_, db_, 999, kRel, mapping, dir_.File("none.sql"), progress));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("none.sql")));
+}
+
+// Every real database of the structure versions we read extracts without an error outside a
+// record, one script per relation that has data pages, names and fields.
+TEST(ExtractFixtures, EveryRelationScriptIsWritten) {
+  const auto fixtures = testing::Ods10And11Fixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "no fixtures";
+  for (const auto& fixture : fixtures) {
+    TDbOds db;
+    NullProgressSink progress;
+    NullRelationListSink relations;
+    db.LoadDatabase(fixture.path, progress, relations);
+    TempDir dir;
+    const LogCallback previous = SetLogCallback([](const std::string&) {});
+    ASSERT_NO_THROW(ExtractDatabaseSql(db, "x.fdb", dir.Path().string(), {}, progress)) << fixture.name;
+    SetLogCallback(previous);
+    size_t expected = 2;  // Database.sql, ExtFunc.sql
+    for (const auto& [id, name] : db.RelationIdToName) {
+      expected += id >= 128 && db.RelationDPList.count(id) != 0 && db.RelationToFieldDefs.count(id) != 0;
+    }
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      written += entry.path().extension() == ".sql";
+    }
+    EXPECT_EQ(written, expected) << fixture.name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ods/dsc.h"
+#include "reader/number_text.h"
 #include "reader/codepage.h"
 #include "reader/isc_date.h"
 
@@ -48,11 +49,6 @@ std::string TimePart(uint32_t iscTime) {
     out += buf;
   }
   return out;
-}
-
-bool IsIntegerKind(ValueKind k) {
-  return k == ValueKind::Byte || k == ValueKind::SmallInt || k == ValueKind::Integer ||
-         k == ValueKind::Int64;
 }
 
 // One term of a text expression: a run of bytes for a literal, or a single CR or LF.
@@ -149,19 +145,7 @@ std::string JoinGroups(const std::vector<std::string>& groups, const std::vector
 
 }  // namespace
 
-std::string RenderScaled(int64_t v, int scale) {
-  const bool negative = v < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  std::string digits = std::to_string(magnitude);
-  if (scale >= 0) {
-    if (magnitude != 0) digits.append(static_cast<size_t>(scale), '0');
-    return (negative ? "-" : "") + digits;
-  }
-  const size_t frac = static_cast<size_t>(-scale);
-  if (digits.size() <= frac) digits.insert(0, frac - digits.size() + 1, '0');
-  digits.insert(digits.size() - frac, ".");
-  return (negative ? "-" : "") + digits;
-}
+std::string RenderScaled(int64_t v, int scale) { return ExactDecimalText(v, scale); }
 
 std::string RenderDouble(double v, bool asFloat) {
   if (!std::isfinite(v)) throw ValueRenderError("a double that is not a finite number has no SQL literal");

@@ -191,6 +191,20 @@ bool IsExactNumeric(int dtype) {
 // A record of an older format holds an exact number with the scale and width of its time;
 // the current field list renders it with today's. Re-express it so the two agree.
 void FitToCurrentField(FieldValue& v, const TFormatField& stored, const TTableFieldDef& current) {
+  if (v.kind == ValueKind::Double && IsExactNumeric(current.dtype)) {
+    // A column changed from a floating type to an exact one: the engine rounds to the scale.
+    const double scaled = v.real * std::pow(10.0, -current.scale);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18) {
+      v.truncated = true;
+      return;
+    }
+    v.integer = std::llround(scaled);
+    v.kind = current.dtype == dtype_short && v.integer >= INT16_MIN && v.integer <= INT16_MAX ? ValueKind::SmallInt
+             : current.dtype != dtype_int64 && current.dtype != dtype_quad && v.integer >= INT32_MIN && v.integer <= INT32_MAX
+                 ? ValueKind::Integer
+                 : ValueKind::Int64;
+    return;
+  }
   const bool integral = v.kind == ValueKind::Byte || v.kind == ValueKind::SmallInt ||
                         v.kind == ValueKind::Integer || v.kind == ValueKind::Int64;
   if (!integral || (stored.dtype == static_cast<uint8_t>(current.dtype) && stored.scale == current.scale)) return;

@@ -9,6 +9,7 @@
 #include "reader/codepage.h"
 #include "reader/db_ods.h"
 #include "reader/isc_date.h"
+#include "reader/number_text.h"
 #include "reader/record_decode.h"
 
 namespace lithodex {
@@ -60,11 +61,24 @@ std::string HexEscaped(std::string_view bytes) {
   return out;
 }
 
+// The engine's dump writes "%.Ng" with the fewest digits (15 to 17 for a double, 6 to 9 for a
+// float) that read back to the same value: 100000, not 1e+05.
 std::string ShortestDouble(double value, bool single) {
   char buf[64];
-  const auto result = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value))
-                             : std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
+  const int lo = single ? 6 : 15;
+  const int hi = single ? 9 : 17;
+  for (int p = lo;; ++p) {
+    const auto result = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::general, p)
+                               : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, p);
+    if (p == hi) return std::string(buf, result.ptr);
+    if (single) {
+      float back = 0;
+      if (std::from_chars(buf, result.ptr, back).ec == std::errc() && back == static_cast<float>(value)) return std::string(buf, result.ptr);
+    } else {
+      double back = 0;
+      if (std::from_chars(buf, result.ptr, back).ec == std::errc() && back == value) return std::string(buf, result.ptr);
+    }
+  }
 }
 
 std::string DateText(int32_t iscDate) {
@@ -133,19 +147,7 @@ std::string PsvText(std::string_view bytes) {
   return out;
 }
 
-std::string ScaledDecimal(int64_t value, int scale) {
-  const bool negative = value < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  if (scale > 0) {
-    digits.append(static_cast<size_t>(scale), '0');
-  } else if (scale < 0) {
-    const auto places = static_cast<size_t>(-scale);
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    digits.insert(digits.size() - places, ".");
-  }
-  return negative ? "-" + digits : digits;
-}
+std::string ScaledDecimal(int64_t value, int scale) { return ExactDecimalText(value, scale); }
 
 int32_t ColumnCodePage(const TDbOds& reader, int32_t charsetId) {
   int32_t codePage = CharsetTextCodePage(charsetId);

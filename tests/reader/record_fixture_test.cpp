@@ -15,6 +15,7 @@
 #include "reader/db_ods.h"
 #include "reader/isc_date.h"
 #include "reader/log.h"
+#include "reader/number_text.h"
 #include "reader/record_decode.h"
 #include "reader/record_selection.h"
 #include "support/fixtures.h"
@@ -31,15 +32,7 @@ struct QuietLog {
   ~QuietLog() { SetLogCallback(previous); }
 };
 
-std::string Scaled(int64_t v, int scale) {
-  if (scale >= 0) return std::to_string(v);
-  const bool negative = v < 0;
-  std::string digits = std::to_string(negative ? -v : v);
-  const size_t places = static_cast<size_t>(-scale);
-  if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
-  digits.insert(digits.size() - places, ".");
-  return (negative ? "-" : "") + digits;
-}
+std::string Scaled(int64_t v, int scale) { return ExactDecimalText(v, scale); }
 
 std::string Escaped(const std::string& s) {
   std::string out;

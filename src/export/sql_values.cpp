@@ -1,5 +1,7 @@
 #include "export/sql_values.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,8 +82,8 @@ std::vector<TextTerm> SplitText(std::string_view text) {
       ++i;
       continue;
     }
-    size_t runEnd = text.find_first_of("\r\n", i);
-    if (runEnd == std::string_view::npos) runEnd = text.size();
+    size_t runEnd = i;
+    while (runEnd < text.size() && text[runEnd] != '\r' && text[runEnd] != '\n') ++runEnd;
     while (i < runEnd) {
       const size_t end = PieceEnd(text.substr(0, runEnd), i, kTextGroupBytes);
       terms.push_back(TextTerm{text.substr(i, end - i), 0});
@@ -91,15 +93,30 @@ std::vector<TextTerm> SplitText(std::string_view text) {
   return terms;
 }
 
-std::string TermText(const TextTerm& t) {
-  if (t.lineBreak == '\r') return "ASCII_CHAR(13)";
-  if (t.lineBreak == '\n') return "ASCII_CHAR(10)";
-  std::string out = "'";
-  for (const char c : t.run) {
-    if (c == '\'') out += '\'';
-    out += c;
+void AppendTermText(std::string& out, const TextTerm& t) {
+  if (t.lineBreak == '\r') {
+    out += "ASCII_CHAR(13)";
+    return;
   }
+  if (t.lineBreak == '\n') {
+    out += "ASCII_CHAR(10)";
+    return;
+  }
+  out.reserve(out.size() + t.run.size() + 2);
   out += '\'';
+  size_t from = 0;
+  for (size_t q = t.run.find('\''); q != std::string_view::npos; q = t.run.find('\'', q + 1)) {
+    out.append(t.run, from, q + 1 - from);
+    out += '\'';
+    from = q + 1;
+  }
+  out.append(t.run, from);
+  out += '\'';
+}
+
+std::string TermText(const TextTerm& t) {
+  std::string out;
+  AppendTermText(out, t);
   return out;
 }
 
@@ -150,28 +167,35 @@ std::string RenderScaled(int64_t v, int scale) { return ExactDecimalText(v, scal
 std::string RenderDouble(double v, bool asFloat) {
   if (!std::isfinite(v)) throw ValueRenderError("a double that is not a finite number has no SQL literal");
   if (v == 0) return std::signbit(v) ? "-0E0" : "0E0";
-  const float asSingle = static_cast<float>(v);
-  char buf[48];
   // The engine reads an integer mantissa of up to 15 digits times 10^e (|e| <= 22) exactly:
-  // both are exact doubles and one division or multiplication rounds once.
-  for (int p = 1; p <= (asFloat ? 9 : 15); ++p) {
-    std::snprintf(buf, sizeof buf, "%.*e", p - 1, v);
-    const double back = std::strtod(buf, nullptr);
-    if (asFloat ? static_cast<float>(back) != asSingle : back != v) continue;
+  // both are exact doubles and one division or multiplication rounds once. The shortest
+  // digits that read back (to the same float, for a FLOAT column) decide whether that form fits.
+  char buf[64];
+  const auto written = asFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
+                               : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const std::string_view text(buf, static_cast<size_t>(written.ptr - buf));
+  const size_t e = text.find('e');
+  if (e != std::string_view::npos) {
+    const bool negative = text[0] == '-';
     std::string digits;
-    const char* s = buf;
-    const bool negative = *s == '-';
-    if (negative) ++s;
-    for (; *s != 'e'; ++s) {
-      if (*s != '.') digits += *s;
+    for (size_t i = negative ? 1 : 0; i < e; ++i) {
+      if (text[i] != '.') digits += text[i];
     }
-    int exp10 = std::atoi(s + 1) - (p - 1);
+    int exponent = 0;
+    const char* expBegin = buf + e + 1 + (text[e + 1] == '+' ? 1 : 0);
+    std::from_chars(expBegin, written.ptr, exponent);
+    int exp10 = exponent - static_cast<int>(digits.size() - 1);
     while (digits.size() > 1 && digits.back() == '0') {
       digits.pop_back();
       ++exp10;
     }
-    if (exp10 < -22 || exp10 > 22) break;
-    return (negative ? "-" : "") + digits + "E" + std::to_string(exp10);
+    if (digits.size() <= 15 && exp10 >= -22 && exp10 <= 22) {
+      std::string out = negative ? "-" : "";
+      out += digits;
+      out += 'E';
+      out += std::to_string(exp10);
+      return out;
+    }
   }
   int exp2 = 0;
   const double fraction = std::frexp(std::fabs(v), &exp2);
@@ -211,7 +235,7 @@ std::string RenderTextExpression(std::string_view bytes, bool blob) {
       groupBytes = 0;
     }
     if (groupTerms.back() > 0) groups.back() += " || ";
-    groups.back() += TermText(t);
+    AppendTermText(groups.back(), t);
     ++groupTerms.back();
     groupBytes += t.Bytes();
   }

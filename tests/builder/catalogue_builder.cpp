@@ -12,22 +12,10 @@ namespace lithodex::testing {
 
 namespace {
 
+// The bytes of a fixed-size type; text and varying have no default length.
 int16_t DefaultLength(int16_t dtype) {
-  switch (dtype) {
-    case dtype_byte: return 1;
-    case dtype_short: return 2;
-    case dtype_long:
-    case dtype_real:
-    case dtype_sql_date:
-    case dtype_sql_time: return 4;
-    case dtype_quad:
-    case dtype_double:
-    case dtype_d_float:
-    case dtype_timestamp:
-    case dtype_blob:
-    case dtype_int64: return 8;
-    default: return 0;
-  }
+  if (dtype == dtype_text || dtype == dtype_varying) return 0;
+  return static_cast<int16_t>(FieldStorageBytes(FieldSpec{dtype, 0}));
 }
 
 Value OptionalShort(const std::optional<int16_t>& v) { return v ? Value::Int(*v) : Value::Null(); }

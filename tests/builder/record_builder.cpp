@@ -33,7 +33,9 @@ uint16_t Alignment(int16_t dtype, uint16_t ods) {
   return table[static_cast<size_t>(dtype)];
 }
 
-int32_t StorageSize(const FieldSpec& f) {
+}  // namespace
+
+int32_t FieldStorageBytes(const FieldSpec& f) {
   switch (f.dtype) {
     case dtype_text: return f.length;
     case dtype_varying: return f.length + 2;
@@ -52,8 +54,6 @@ int32_t StorageSize(const FieldSpec& f) {
     default: return 0;
   }
 }
-
-}  // namespace
 
 std::string BlobSpec::StoredBytes() const {
   if (isStream) return stream;
@@ -87,7 +87,7 @@ RecordLayout LayOutRecord(std::span<const FieldSpec> fields, uint16_t ods) {
       if (r > 0) offset += a - r;
     }
     layout.offsets.push_back(offset);
-    offset += StorageSize(f);
+    offset += FieldStorageBytes(f);
   }
   layout.length = offset;
   return layout;

@@ -71,6 +71,9 @@ struct FieldSpec {
   int16_t length = 0;
 };
 
+// Bytes a field takes in record data (a varying's include its count); 0 for dtype 0.
+int32_t FieldStorageBytes(const FieldSpec& f);
+
 // Offsets of each field in unpacked record data, for the structure version `ods` (encoded).
 // Before ODS 11.0 alignment counts from the end of the null-flag area and blob ids align to 4;
 // from ODS 11.0 it counts from the record start and blob ids align to 8.

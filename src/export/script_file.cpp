@@ -11,7 +11,8 @@ void WriteScriptText(std::u16string_view text, std::ostream& file, int32_t codeP
   if (!bytes.empty()) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-ScriptFile::ScriptFile(const std::string& path) : path_(path) {
+ScriptFile::ScriptFile(const std::string& path) : path_(path), buffer_(size_t{1} << 20) {
+  out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) throw std::runtime_error("cannot create " + path);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ class ScriptFile {
 
  private:
   std::string path_;
+  std::vector<char> buffer_;  // large: a script is millions of short statements
   std::ofstream out_;
 };
 

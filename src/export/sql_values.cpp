@@ -1,5 +1,6 @@
 #include "export/sql_values.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <cmath>
@@ -74,6 +75,7 @@ size_t PieceEnd(std::string_view text, size_t start, size_t maxBytes) {
 
 std::vector<TextTerm> SplitText(std::string_view text) {
   std::vector<TextTerm> terms;
+  terms.reserve(1);
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -82,8 +84,7 @@ std::vector<TextTerm> SplitText(std::string_view text) {
       ++i;
       continue;
     }
-    size_t runEnd = i;
-    while (runEnd < text.size() && text[runEnd] != '\r' && text[runEnd] != '\n') ++runEnd;
+    const size_t runEnd = std::min({text.find('\r', i), text.find('\n', i), text.size()});
     while (i < runEnd) {
       const size_t end = PieceEnd(text.substr(0, runEnd), i, kTextGroupBytes);
       terms.push_back(TextTerm{text.substr(i, end - i), 0});

@@ -15,6 +15,7 @@
 #include "reader/db_ods.h"
 #include "reader/log.h"
 #include "support/fixtures.h"
+#include "support/load.h"
 #include "support/log_capture.h"
 
 namespace lithodex {
@@ -77,9 +78,7 @@ TEST(FixtureCatalogue, RelationsAndFieldsMatchTheEnginesView) {
     const auto expected = ReadCatalogue(std::filesystem::path(dir) / "expected" / t.expected / "_catalogue.txt");
     ASSERT_FALSE(expected.empty());
     TDbOds db;
-    NullProgressSink progress;
-    NullRelationListSink relations;
-    db.LoadDatabase((std::filesystem::path(dir) / t.file).string(), progress, relations);
+    testing::Load(db, (std::filesystem::path(dir) / t.file).string());
     ASSERT_TRUE(db.CatalogueLoaded());
     for (const auto& [name, fields] : expected) {
       SCOPED_TRACE(name);

@@ -10,6 +10,7 @@
 
 #include "reader/db_ods.h"
 #include "reader/log.h"
+#include "support/load.h"
 #include "support/log_capture.h"
 #include "support/fixtures.h"
 
@@ -38,9 +39,7 @@ TEST(FixtureOpen, HeaderLinesAndPageTypesOfEveryRealDatabase) {
     SCOPED_TRACE(f.name);
     LogCapture log;
     TDbOds db;
-    NullProgressSink progress;
-    NullRelationListSink relations;
-    db.LoadDatabase(f.path, progress, relations);
+    testing::Load(db, f.path);
     ASSERT_GE(log.lines.size(), 8u);
     EXPECT_EQ(log.lines[0], "pag_type: 1");
     EXPECT_EQ(log.lines[3], "hdr_page_size: " + std::to_string(f.pageSize));
@@ -72,8 +71,7 @@ TEST(FixtureOpen, HeaderLinesAndPageTypesOfEveryRealDatabase) {
 namespace lithodex {
 namespace {
 
-// Every record format of every real database reads as whole 12-byte entries, and the record
-// format of every user relation's current records is among them.
+// Every record format of every real database reads as whole 12-byte entries.
 TEST(FixtureFormats, EveryFormatDescriptorReadsWhole) {
   const auto fixtures = testing::Ods10And11Fixtures();
   if (fixtures.empty()) GTEST_SKIP() << "no fixtures folder";
@@ -81,9 +79,7 @@ TEST(FixtureFormats, EveryFormatDescriptorReadsWhole) {
     SCOPED_TRACE(f.name);
     LogCapture log;
     TDbOds db;
-    NullProgressSink progress;
-    NullRelationListSink relations;
-    db.LoadDatabase(f.path, progress, relations);
+    testing::Load(db, f.path);
     ASSERT_TRUE(db.CatalogueLoaded());
     EXPECT_FALSE(db.RelationFormats.empty());
     for (const std::string& line : log.lines) {

@@ -11,6 +11,7 @@
 #include "reader/record_census.h"
 #include "reader/record_selection.h"
 #include "support/fixtures.h"
+#include "support/load.h"
 #include "support/log_capture.h"
 
 namespace lithodex {
@@ -54,9 +55,7 @@ TEST(RecordCensus, CountsLiveRecordsOfOtherFormatsAndSkipsTheRest) {
   b.WriteTo(dir.File("t.fdb"));
 
   TDbOds db;
-  NullProgressSink progress;
-  NullRelationListSink relations;
-  db.LoadDatabase(dir.File("t.fdb"), progress, relations);
+  testing::Load(db, dir.File("t.fdb"));
   EXPECT_EQ(CountRecordsNotInFormat(db, rel, 2), 1);
   EXPECT_EQ(CountRecordsNotInFormat(db, rel, 1), 3);
   ExpectCensusAgrees(db, rel);
@@ -69,9 +68,7 @@ TEST(RecordCensus, AgreesWithFetchingOnEveryRealDatabase) {
   for (const auto& f : fixtures) {
     SCOPED_TRACE(f.name);
     TDbOds db;
-    NullProgressSink progress;
-    NullRelationListSink relations;
-    db.LoadDatabase(f.path, progress, relations);
+    testing::Load(db, f.path);
     for (const auto& [relation, defs] : db.RelationToFieldDefs) ExpectCensusAgrees(db, relation);
   }
 }

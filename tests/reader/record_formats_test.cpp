@@ -12,6 +12,7 @@
 #include "reader/log.h"
 #include "reader/record_decode.h"
 #include "reader/record_selection.h"
+#include "support/load.h"
 #include "support/log_capture.h"
 
 namespace lithodex {
@@ -27,9 +28,7 @@ struct Loaded {
   TDbOds db;
   explicit Loaded(CatalogueBuilder& b) {
     b.WriteTo(dir.File("f.fdb"));
-    NullProgressSink progress;
-    NullRelationListSink relations;
-    db.LoadDatabase(dir.File("f.fdb"), progress, relations);
+    testing::Load(db, dir.File("f.fdb"));
   }
 
   // Every record of the relation, decoded, as texts by field id ("U" unassigned, "N" null).

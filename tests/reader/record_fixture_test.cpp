@@ -17,6 +17,7 @@
 #include "reader/log.h"
 #include "reader/number_text.h"
 #include "reader/record_decode.h"
+#include "reader/view_psv.h"
 #include "reader/record_selection.h"
 #include "support/fixtures.h"
 
@@ -34,21 +35,6 @@ struct QuietLog {
 
 std::string Scaled(int64_t v, int scale) { return ExactDecimalText(v, scale); }
 
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (const char c : s) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '|': out += "\\|"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The engine dump's notation for the kinds the employee tables hold.
 std::string Render(const FieldValue& v, const TTableFieldDef& f) {
   char buf[64];
@@ -65,7 +51,7 @@ std::string Render(const FieldValue& v, const TTableFieldDef& f) {
     case ValueKind::Text: {
       std::string s = v.bytes;
       if (f.dtype == 1) s.erase(s.find_last_not_of(' ') + 1);
-      return Escaped(s);
+      return PsvText(s);
     }
     case ValueKind::Date: {
       const CivilDate d = IscDayToCivil(v.iscDate);
